@@ -1,0 +1,105 @@
+#pragma once
+// One connection to a company or local database, over Qt Sql (SQLite or PostgreSQL).
+#include "host/core/Errors.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <memory>
+
+enum class DbEngine { SQLite, PostgreSQL };
+
+class TXDatabase {
+public:
+    // url: "sqlite:path/to/file.db", "sqlite::memory:",
+    //      "postgresql://user[:password]@host[:port]/dbname[?schema=name]".
+    // A schema given in the URL is created when missing and put first on the search path.
+    // Throws EDatabaseError when the connection cannot be opened.
+    TXDatabase(const QString &name, const QString &url);
+    ~TXDatabase();
+    TXDatabase(const TXDatabase &) = delete;
+    TXDatabase &operator=(const TXDatabase &) = delete;
+
+    const QString &Name() const { return name_; }
+    const QString &Url() const { return url_; }
+    DbEngine Engine() const { return engine_; }
+    bool IsPostgres() const { return engine_ == DbEngine::PostgreSQL; }
+    QSqlDatabase Connection() const;
+
+    // One transaction at a time; a second StartTransaction throws, as do Commit and Rollback
+    // without one. A failed Commit leaves the transaction open for Rollback.
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const { return inTransaction_; }
+
+    // Every text passes through SqlTranslator (T-SQL in, the engine's SQL out) and is
+    // prepared once per connection. Values are bound positionally: one per '?', or one per
+    // distinct ':name' in order of first appearance (a name used twice takes the same value).
+    // Inside a transaction on PostgreSQL a failed statement undoes only itself.
+    // Errors: EKeyViolation for a taken unique key, EDatabaseError otherwise.
+    int ExecSQL(const QString &sql, const QVariantList &params = {});
+    // A positioned-before-first query for reading, its own object (several may be read at once);
+    // forwardOnly for scans. On PostgreSQL the rows are fetched whole, so other statements may
+    // run on the connection while it is being read.
+    QSqlQuery OpenQuery(const QString &sql, const QVariantList &params = {}, bool forwardOnly = true);
+    // First column of the first row, or an invalid QVariant when there is no row.
+    QVariant ScalarValue(const QString &sql, const QVariantList &params = {});
+
+    // Next integer key of an autokey column (sequence on PostgreSQL, counter table on SQLite).
+    qint64 NewKey(const QString &table, const QString &column);
+
+    // A date literal that compares correctly with stored dates on this engine.
+    QString FormatDataSQL(const QDateTime &value) const;
+    QString FormatDataSQL(const QDate &value) const;
+    // Stored form of a value bound as a parameter (dates normalised on SQLite).
+    QVariant ToDb(const QVariant &value) const;
+
+    bool TableExists(const QString &table) const;
+    // Column names of a stored table, as the engine reports them.
+    QStringList ColumnNames(const QString &table) const;
+
+private:
+    struct Compiled;
+    const Compiled &Compile(const QString &sql);
+    QVariantList Values(const Compiled &c, const QVariantList &params, const QString &sql) const;
+    // Runs statement i of a text into q; on SQLite q must come from Prepared or be prepared by the caller.
+    void Run(QSqlQuery &q, const Compiled &c, qsizetype i, const QVariantList &values, const QString &sql);
+    void RunSqlite(QSqlQuery &q, const Compiled &c, qsizetype i, const QVariantList &values, const QString &sql);
+    void RunPostgres(QSqlQuery &q, const Compiled &c, qsizetype i, const QVariantList &values, const QString &sql);
+    // The query that runs statement i when its rows are read before the call returns.
+    QSqlQuery &CommandQuery(const Compiled &c, qsizetype i, const QString &sql);
+    QSqlQuery &Prepared(const QString &text, const QString &sql);
+    QString Literal(const QVariant &value) const;
+    void Raw(const QString &sql, int statements = 1);
+    [[noreturn]] void Fail(const QSqlError &error, const QString &sql) const;
+    void OpenSqlite(const QString &path);
+    void OpenPostgres(const QString &url);
+    void Release();
+
+    QString name_;
+    QString url_;
+    QString connectionName_;
+    DbEngine engine_ = DbEngine::SQLite;
+    bool inTransaction_ = false;
+    QSqlDatabase db_;
+    QString schema_; // PostgreSQL schema of the URL, lower case; empty for the default
+    QHash<QString, std::shared_ptr<Compiled>> compiled_;      // by text as written
+    QHash<QString, std::shared_ptr<QSqlQuery>> prepared_;     // SQLite: by translated statement
+    QHash<QString, QString> statementNames_;                  // PostgreSQL: server-side prepared names
+    int statementCounter_ = 0;
+    std::unique_ptr<QSqlQuery> command_;                      // PostgreSQL: runs statements read at once
+    bool savepoint_ = false;      // PostgreSQL: kv8_stmt set inside the transaction
+    bool savepointDirty_ = false; // a write ran since kv8_stmt was set
+    bool keysTable_ = false;      // SQLite: kv8_keys known to exist
+    QHash<QString, bool> sequences_; // PostgreSQL: key sequences known to exist
+};
+
+// Quotes a text as an SQL string literal: quotes doubled, no prefix.
+QString XWideQuotedStr(const QString &text);
