@@ -33,12 +33,20 @@ QString SqliteFile(const QString &url)
 
 QString Kv8Usage()
 {
-    return QStringLiteral("usage: kv8 [--database URL]\n"
+    return QStringLiteral("usage: kv8 [--database URL] [--user ID]\n"
+                          "       kv8 [--database URL] --menu CODE [--menu CODE ...] [--answers yes,no,...]\n"
+                          "           [--screenshot FILE]\n"
+                          "                             unattended: sends each menu choice in turn, writes every\n"
+                          "                             message to standard error, answers the questions in order\n"
+                          "                             (exit code 3 when one is left without an answer) and saves\n"
+                          "                             a PNG of the last window opened; offscreen without a display\n"
                           "       kv8 db create URL     create the tables of a company database\n"
                           "       kv8 db upgrade URL    add what a company database lacks\n"
                           "       kv8 db demo URL       create or upgrade, then load the demo company\n"
                           "URL: sqlite:path/to/file.db or postgresql://user[:password]@host[:port]/dbname\n"
-                          "Without --database the company database is taken from KV8_DATABASE.\n");
+                          "Without --database the company database is taken from KV8_DATABASE, else\n"
+                          "sqlite:data/demo.db. The module library (libdusaria) is loaded from beside the program\n"
+                          "or from KV8_MODULES (library files or folders, separated by ':').\n");
 }
 
 int RunDbCommand(const QStringList &arguments, QTextStream &out, QTextStream &err)
