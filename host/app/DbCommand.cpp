@@ -3,6 +3,7 @@
 #include "host/core/Errors.h"
 #include "host/db/SchemaInstaller.h"
 #include "host/db/TXDatabase.h"
+#include "host/ui/ModuleLoader.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,24 +35,35 @@ QString SqliteFile(const QString &url)
 QString Kv8Usage()
 {
     return QStringLiteral("usage: kv8 [--database URL] [--user ID]\n"
-                          "       kv8 [--database URL] --menu CODE [--menu CODE ...] [--answers yes,no,...]\n"
-                          "           [--screenshot FILE]\n"
-                          "                             unattended: sends each menu choice in turn, writes every\n"
+                          "       kv8 [--database URL] --menu CODE [--set NAME=VALUE] [--click NAME] [--key KEY]\n"
+                          "           [--menu CODE ...] [--answers yes,no,...] [--screenshot FILE]\n"
+                          "                             unattended: sends each menu choice in turn; the steps after\n"
+                          "                             a choice act in the window it opened: type VALUE into the\n"
+                          "                             control NAME, press the button NAME, send KEY (F10, Escape,\n"
+                          "                             Enter, ...); a control missing or disabled ends the run with\n"
+                          "                             exit code 2. It writes every step, window and\n"
                           "                             message to standard error, answers the questions in order\n"
                           "                             (exit code 3 when one is left without an answer) and saves\n"
                           "                             a PNG of the last window opened; offscreen without a display\n"
                           "       kv8 db create URL     create the tables of a company database\n"
                           "       kv8 db upgrade URL    add what a company database lacks\n"
                           "       kv8 db demo URL       create or upgrade, then load the demo company\n"
+                          "       kv8 db --help         this text\n"
                           "URL: sqlite:path/to/file.db or postgresql://user[:password]@host[:port]/dbname\n"
                           "Without --database the company database is taken from KV8_DATABASE, else\n"
                           "sqlite:data/demo.db. The module library (libdusaria) is loaded from beside the program\n"
-                          "or from KV8_MODULES (library files or folders, separated by ':').\n");
+                          "or from KV8_MODULES (library files or folders, separated by ':'); its tables and its part\n"
+                          "of the demo company come with it. The folder of a SQLite database must exist.\n");
 }
 
 int RunDbCommand(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
     const QString command = arguments.value(0);
+    if (arguments.size() == 1 && (command == QLatin1String("--help") || command == QLatin1String("-h"))) {
+        out << Kv8Usage();
+        out.flush();
+        return 0;
+    }
     if (arguments.size() != 2 || (command != QLatin1String("create") && command != QLatin1String("upgrade") &&
                                   command != QLatin1String("demo"))) {
         err << Kv8Usage();
@@ -64,20 +76,35 @@ int RunDbCommand(const QStringList &arguments, QTextStream &out, QTextStream &er
         if (!file.isEmpty()) {
             const QFileInfo info(file);
             if (command == QLatin1String("upgrade") && !info.exists())
-                throw Exception(QStringLiteral("There is no database at %1").arg(file));
-            if (!info.absoluteDir().exists() && !QDir().mkpath(info.absolutePath()))
-                throw Exception(QStringLiteral("Cannot create the folder %1").arg(info.absolutePath()));
+                throw Exception(QStringLiteral("Non c'è nessun database in %1: crearlo con \"kv8 db create %2\".")
+                                    .arg(file, url));
+            // a mistyped path must not leave folders behind
+            if (!info.absoluteDir().exists())
+                throw Exception(QStringLiteral("La cartella %1 non esiste: crearla prima, o correggere il percorso "
+                                               "del database.")
+                                    .arg(QDir::toNativeSeparators(info.absolutePath())));
+        }
+        // the module's tables and demo company come with its library
+        TModuleLibrary module;
+        QString moduleError;
+        if (!module.Load(&moduleError)) {
+            if (!moduleError.isEmpty())
+                throw Exception(QStringLiteral("La libreria del modulo non si può usare (%1): correggerla, o "
+                                               "toglierla da KV8_MODULES.")
+                                    .arg(moduleError));
+            err << QStringLiteral("kv8: nessuna libreria del modulo trovata: solo le tabelle e i dati del programma\n");
+            err.flush();
         }
         TXDatabase db(QStringLiteral("GlobalDatabase"), url);
         SchemaInstaller installer;
         if (command == QLatin1String("create")) {
-            Print(out, installer.Create(db), QStringLiteral("The database already holds every table: nothing to do"));
+            Print(out, installer.Create(db), QStringLiteral("Il database ha già tutte le tabelle: non c'è nulla da fare."));
         } else if (command == QLatin1String("upgrade")) {
-            Print(out, installer.Upgrade(db), QStringLiteral("The database is up to date: nothing to do"));
+            Print(out, installer.Upgrade(db), QStringLiteral("Il database è già aggiornato: non c'è nulla da fare."));
         } else {
-            Print(out, installer.Upgrade(db), QStringLiteral("The database is up to date"));
+            Print(out, installer.Upgrade(db), QStringLiteral("Il database è già aggiornato."));
             Print(out, installer.LoadDemo(db), QString());
-            out << "The demo company is loaded\n";
+            out << QStringLiteral("L'azienda dimostrativa è caricata.\n");
             out.flush();
         }
         return 0;

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -19,15 +20,20 @@ enum class DbEngine { SQLite, PostgreSQL };
 struct SqlStatement;
 
 namespace kv8db {
-struct ReadPool;
+class SqliteStatementPool;
+class TransactionListeners;
 } // namespace kv8db
+
+class TXTransactionListener;
 
 class TXDatabase {
 public:
     // url: "sqlite:path/to/file.db", "sqlite::memory:",
     //      "postgresql://user[:password]@host[:port]/dbname[?schema=name]".
     // A schema given in the URL is created when missing and put first on the search path.
-    // Throws EDatabaseError when the connection cannot be opened.
+    // Throws EDatabaseError when the connection cannot be opened: a PostgreSQL URL without a
+    // server, a database name or a port of 1-65535 before any connection is tried, a file that
+    // is not a database at once. A read-only SQLite file opens (its writes fail).
     TXDatabase(const QString &name, const QString &url);
     ~TXDatabase();
     TXDatabase(const TXDatabase &) = delete;
@@ -40,22 +46,36 @@ public:
     QSqlDatabase Connection() const;
 
     // One transaction at a time; a second StartTransaction throws, as do Commit and Rollback
-    // without one. A failed Commit leaves the transaction open for Rollback.
+    // without one. Each is told to the connection's listeners (see TXTransactionListener);
+    // before committing they may still write. A failed Commit (a listener's error or the
+    // engine's) rolls the transaction back and throws; a Rollback called right after it does
+    // nothing. Callers use the scope TXTransaction.
     void StartTransaction();
     void Commit();
     void Rollback();
     bool InTransaction() const { return inTransaction_; }
-    // A number that changes whenever a statement run here may have changed the table, and
-    // whenever a transaction starts or ends; no two connections of the process give the same.
-    // A statement counts for the table it names; one whose table is not plain to see counts
-    // for every table (the schema has no triggers or cascades).
-    quint64 TableWriteMark(const QString &table) const;
+    // Whether a statement of the open transaction (or, once it ended, of the last one) may
+    // have written the table; a statement whose table is not plain to see counts for every
+    // table (the schema has no triggers or cascades).
+    bool TransactionWrote(const QString &table) const;
 
-    // Every text passes through SqlTranslator (T-SQL in, the engine's SQL out) and is
-    // prepared once per connection. Values are bound positionally: one per '?', or one per
-    // distinct ':name' in order of first appearance (a name used twice takes the same value).
+    // Statements run by ExecSQL, OpenQuery and ScalarValue so far (what a test counts).
+    quint64 StatementCount() const { return statements_; }
+
+    // Every text passes through SqlTranslator (T-SQL in, the engine's SQL out) and is cut into
+    // its statements. The values are given in order: one per '?', or one per distinct ':name'
+    // in order of first appearance (a name used twice takes the same value). They reach the
+    // engine thus:
+    // - SQLite: each statement is prepared with '?' parameters and the values are bound to it;
+    //   the connection keeps up to 500 prepared statements (and pools those of OpenQuery).
+    // - PostgreSQL: a single SELECT, INSERT, UPDATE, DELETE, VALUES or WITH is prepared on the
+    //   server (PREPARE with $n parameters) the first time it runs and then run as
+    //   EXECUTE name (values), the values written as literals quoted by the driver; the server
+    //   keeps the 300 run most recently, the others are deallocated. Any other statement is
+    //   sent as text, its values quoted by the driver in place of the placeholders.
     // Inside a transaction on PostgreSQL a failed statement undoes only itself.
-    // Errors: EKeyViolation for a taken unique key, EDatabaseError otherwise.
+    // Errors: EKeyViolation for a taken unique key, EDatabaseError otherwise, each a sentence
+    // naming the database; the driver's detail and the SQL go to the log (qWarning).
     int ExecSQL(const QString &sql, const QVariantList &params = {});
     // A positioned-before-first query for reading, its own object (several may be read at once);
     // forwardOnly for scans. On PostgreSQL the rows are fetched whole, so other statements may
@@ -97,30 +117,45 @@ private:
     // (-1 when its columns cannot change) that nobody is reading.
     QSqlQuery Reader(const QString &text, const QString &sql, bool forwardOnly, qint64 schema);
     QString Literal(const QVariant &value) const;
-    void NoteWrite(const SqlStatement &st);
-    void NoteTransactionEdge();
+    void KeepServerStatement(const QString &text, const QString &name);
+    // Before a statement runs: its listeners are told when it may write inside a transaction.
+    void NoteStatement(const SqlStatement &st);
     void Raw(const QString &sql, int statements = 1);
-    [[noreturn]] void Fail(const QSqlError &error, const QString &sql) const;
+    // Throws the error as a sentence naming the database (and the table written, when known);
+    // the driver's detail and the statement go to the log.
+    [[noreturn]] void Fail(const QSqlError &error, const QString &sql, const QString &table = QString()) const;
     void OpenSqlite(const QString &path);
     void OpenPostgres(const QString &url);
     void Release();
 
     QString name_;
     QString url_;
+    QString shown_; // the database as named in messages: no password
     QString connectionName_;
     DbEngine engine_ = DbEngine::SQLite;
     bool inTransaction_ = false;
-    // statements that may have written and transaction edges, numbered across the process
-    quint64 anyTableWritten_ = 0;          // the last of them that may have written any table
-    QHash<NameKey, quint64> tableWritten_; // the last that wrote each table
+    bool commitFailed_ = false; // the last Commit failed and rolled back: a Rollback does nothing
+    bool closing_ = false;      // the destructor runs
+    friend class TXTransactionListener;
+    std::unique_ptr<kv8db::TransactionListeners> listeners_;
+    quint64 statements_ = 0;
+    QSet<NameKey> transactionWrote_; // tables written in the transaction
+    bool transactionWroteAny_ = false; // a write whose table is not plain to see
     QSqlDatabase db_;
     QString schema_; // PostgreSQL schema of the URL, lower case; empty for the default
     QHash<QString, std::shared_ptr<Compiled>> compiled_;      // by text as written
     QHash<QString, std::shared_ptr<QSqlQuery>> prepared_;     // SQLite: by translated statement
     QHash<QString, qint64> preparedSchema_;                   // SQLite: schema version of prepared readings of '*'
     std::unique_ptr<QSqlQuery> schemaQuery_;                  // SQLite: reads the schema version
-    std::shared_ptr<kv8db::ReadPool> readers_;                // SQLite: statements of OpenQuery not in use
-    QHash<QString, QString> statementNames_;                  // PostgreSQL: server-side prepared names
+    std::unique_ptr<kv8db::SqliteStatementPool> readers_;     // SQLite: statements of OpenQuery not in use
+    // PostgreSQL: statements prepared on the server, by engine text, at most a few hundred
+    struct ServerStatement {
+        QString name;
+        quint64 lastRun = 0;
+    };
+    QHash<QString, ServerStatement> statementNames_;
+    quint64 statementRuns_ = 0;
+    QStringList retiredStatements_; // dropped from statementNames_, deallocated with the next message
     int statementCounter_ = 0;
     std::unique_ptr<QSqlQuery> command_;                      // PostgreSQL: runs statements read at once
     bool savepoint_ = false;      // PostgreSQL: kv8_stmt set inside the transaction
